@@ -334,6 +334,79 @@ private Q_SLOTS:
         QVERIFY(session.answerRules());
         QVERIFY(!session.table()->isEmpty());
     }
+
+    // The window's proxies: none while the setting is off; the settings' file (in the data folder
+    // unless the path says otherwise) while on, its troubles told and never fatal.
+    void aSessionLoadsTheWindowsProxies_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("setting"); // the ProxiesFile setting; null: never written
+        QTest::addColumn<QString>("written"); // the file written, in the data folder or (/...) beside it
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("off") << false << QString() << QStringLiteral("proxies.txt") << 0 << QString();
+        QTest::newRow("default file") << true << QString() << QStringLiteral("proxies.txt") << 2 << QString();
+        QTest::newRow("emptied setting")
+            << true << QStringLiteral("") << QStringLiteral("proxies.txt") << 2 << QString();
+        QTest::newRow("other name") << true << QStringLiteral("pool.txt") << QStringLiteral("pool.txt") << 2
+                                    << QString();
+        QTest::newRow("absolute path")
+            << true << QStringLiteral("/elsewhere.txt") << QStringLiteral("/elsewhere.txt") << 2 << QString();
+        QTest::newRow("missing") << true << QStringLiteral("gone.txt") << QStringLiteral("proxies.txt") << 0
+                                 << QStringLiteral("Cannot read");
+    }
+    void aSessionLoadsTheWindowsProxies()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, setting);
+        QFETCH(QString, written);
+        QFETCH(int, count);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        const auto place = [&](const QString& name) {
+            return name.startsWith(QLatin1Char('/')) ? dir.path() + name : home + QLatin1Char('/') + name;
+        };
+        QVERIFY(writeAll(place(written),
+                         "socks5://u:p@127.0.0.1:1080\r\n# a comment\r\nhttp://127.0.0.1:3128\r\n"));
+        SearchSession session(DataFolder(home), dir.path() + QStringLiteral("/user.ini"));
+        session.settings()->setValue(SettingKeys::chkNetProxies(),
+                                     on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!setting.isNull())
+            session.settings()->setValue(SettingKeys::ProxiesFile(),
+                                         setting.startsWith(QLatin1Char('/')) ? place(setting) : setting);
+        QStringList problems;
+        QCOMPARE(session.reloadProxies(&problems), count);
+        QCOMPARE(session.driver()->proxyCount(), count);
+        QCOMPARE(problems.isEmpty(), problem.isEmpty());
+        if (!problem.isEmpty())
+            QVERIFY2(problems.join(QLatin1Char('\n')).contains(problem),
+                     qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void badLinesOfTheProxiesFileAreTold()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        SearchSession session(DataFolder(home), dir.path() + QStringLiteral("/user.ini"));
+        session.settings()->setValue(SettingKeys::chkNetProxies(), QStringLiteral("1"));
+        QStringList problems;
+        QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"), "# none yet\r\n"));
+        QCOMPARE(session.reloadProxies(&problems), 0);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(
+            problems.first().endsWith(QStringLiteral("proxies.txt lists no proxies; lookups go out without "
+                                                     "network proxies.")));
+        problems.clear();
+        QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"),
+                         "ftp://me:secret@host:21\r\nsocks5://127.0.0.1:1080\r\n"));
+        QCOMPARE(session.reloadProxies(&problems), 1);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().contains(QStringLiteral("proxies.txt, line 1:")));
+        QVERIFY(!problems.first().contains(QStringLiteral("secret")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)
