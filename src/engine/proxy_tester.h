@@ -2,56 +2,57 @@
 
 #include "engine/proxy_list.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
 
+class QTcpSocket;
+class QTimer;
+
 namespace brisquel {
 
-// Connects to one server through each proxy of a list, all at once, and says how each fared: how
-// long the connection took, or why there was none. Nothing is sent to the server.
+// Tries each network proxy at once by connecting through it to one server (a WHOIS server, say)
+// and reports how each did, for Setup's Test button. A proxy that works but cannot reach the
+// server is told apart from one that does not work at all. Reports never hold a password.
 class ProxyTester : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int DefaultTimeLimitMs = 10 * 1000;
-
-    struct Result
+    struct Report
     {
-        QString name; // masked: no password
-        bool ok = false;
+        QString proxy;           // its masked name
+        bool proxyWorks = false; // the proxy took the connection (and the login)
+        bool reached = false;    // and connected to the server
         qint64 ms = 0;
-        QString failure; // empty when ok
-        // "socks5://host:1080: ok in 42 ms" or "socks5://host:1080: the proxy refused the connection"
-        QString text() const;
+        QString text; // "socks5://alice:***@host:1080: works (35 ms)"
     };
 
     explicit ProxyTester(QObject* parent = nullptr);
     ~ProxyTester() override;
 
-    void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
-    // Drops a test still running; finished() follows at once when the list is empty.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Replaces a test still running.
     void start(const QList<ProxyEntry>& proxies, const QString& host, quint16 port);
-    void stop();
-    bool isRunning() const { return m_open > 0; }
-    // In list order; a proxy still being tried has an empty name.
-    const QList<Result>& results() const { return m_results; }
+    void cancel();
+    bool isRunning() const { return m_pending > 0; }
+    QList<Report> reports() const { return m_reports; }
 
 Q_SIGNALS:
-    void resultReady(int index, const brisquel::ProxyTester::Result& result);
+    void tested(int index, const brisquel::ProxyTester::Report& report);
     void finished();
 
 private:
     struct Probe;
-    void settle(int index, bool ok, const QString& failure);
+    void conclude(int index, bool proxyWorks, bool reached, const QString& why);
 
-    int m_timeLimitMs = DefaultTimeLimitMs;
+    int m_timeoutMs = 10000;
     QString m_target;
-    QList<Result> m_results;
     std::vector<std::unique_ptr<Probe>> m_probes;
-    int m_open = 0;
+    QList<Report> m_reports;
+    int m_pending = 0;
 };
 
 } // namespace brisquel

@@ -1,6 +1,7 @@
 #include "engine/search_driver.h"
 #include "engine/search_session.h"
 #include "engine/startup.h"
+#include "support/settings_keys.h"
 #include "support/settings_store.h"
 #include "whois_config/extension_table.h"
 #include "whois_config/registrars_file.h"
@@ -61,6 +62,19 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void networkProxiesComeFromTheirFileWhenSwitchedOn()
+    {
+        Home home;
+        QDir().mkpath(home.folder.path(QString()));
+        QVERIFY(writeAll(home.path(QStringLiteral("proxies.txt")),
+                         "socks5://127.0.0.1:1080\r\nsocks5://u:pw@host\r\n"));
+        QVERIFY(home.run().proxies.isEmpty());
+        home.settings.setValue(SettingKeys::chkNetProxies(), QStringLiteral("1"));
+        const StartupResult result = home.run();
+        QCOMPARE(result.proxies.size(), 1);
+        QCOMPARE(result.problems.filter(QStringLiteral("proxies.txt, line 2: no port; skipped")).size(), 1);
+    }
+
     void firstStartInEmptyFolder()
     {
         Home home;
@@ -340,7 +354,7 @@ private Q_SLOTS:
     void aSessionLoadsTheWindowsProxies_data()
     {
         QTest::addColumn<bool>("on");
-        QTest::addColumn<QString>("setting"); // the ProxiesFile setting; null: never written
+        QTest::addColumn<QString>("setting"); // the NetProxyFile setting; null: never written
         QTest::addColumn<QString>("written"); // the file written, in the data folder or (/...) beside it
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("problem");
@@ -374,7 +388,7 @@ private Q_SLOTS:
         session.settings()->setValue(SettingKeys::chkNetProxies(),
                                      on ? QStringLiteral("1") : QStringLiteral("0"));
         if (!setting.isNull())
-            session.settings()->setValue(SettingKeys::ProxiesFile(),
+            session.settings()->setValue(SettingKeys::NetProxyFile(),
                                          setting.startsWith(QLatin1Char('/')) ? place(setting) : setting);
         QStringList problems;
         QCOMPARE(session.reloadProxies(&problems), count);
@@ -396,9 +410,8 @@ private Q_SLOTS:
         QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"), "# none yet\r\n"));
         QCOMPARE(session.reloadProxies(&problems), 0);
         QCOMPARE(problems.size(), 1);
-        QVERIFY(
-            problems.first().endsWith(QStringLiteral("proxies.txt lists no proxies; lookups go out without "
-                                                     "network proxies.")));
+        QVERIFY(problems.first().endsWith(
+            QStringLiteral("proxies.txt lists no proxies; lookups go straight to the servers.")));
         problems.clear();
         QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"),
                          "ftp://me:secret@host:21\r\nsocks5://127.0.0.1:1080\r\n"));

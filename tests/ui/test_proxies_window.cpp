@@ -4,7 +4,7 @@
 #include "support/settings_keys.h"
 #include "support/settings_store.h"
 #include "tools/fake_whois_server.h"
-#include "tools/microsocks_process.h"
+#include "tools/socks_proxy.h"
 #include "ui/file_dialog.h"
 #include "ui/message_log.h"
 #include "ui/search_status.h"
@@ -21,7 +21,6 @@
 
 using namespace brisquel;
 using brisquel::test::FakeWhoisServer;
-using brisquel::test::MicrosocksProcess;
 using brisquel::test::WindowFixture;
 
 namespace {
@@ -91,13 +90,13 @@ private Q_SLOTS:
         auto* use = test::child<QCheckBox>(setup, "chkNetProxies");
         auto* file = test::child<QLineEdit>(setup, "txtProxies");
         QVERIFY(!use->isChecked());
-        QCOMPARE(file->text(), QStringLiteral("proxies.txt"));
+        QCOMPARE(file->text(), QString());
         use->setChecked(true);
         FileDialog::setNextFileName(fixture.path(QStringLiteral("pool.txt")));
         test::child<QPushButton>(setup, "cmdProxiesBrowse")->click();
         QCOMPARE(file->text(), fixture.path(QStringLiteral("pool.txt")));
         QCOMPARE(fixture.window->settings()->value(SettingKeys::chkNetProxies()), QStringLiteral("1"));
-        QCOMPARE(fixture.window->settings()->value(SettingKeys::ProxiesFile()),
+        QCOMPARE(fixture.window->settings()->value(SettingKeys::NetProxyFile()),
                  fixture.path(QStringLiteral("pool.txt")));
         QPointer<SettingsWindow> closed(setup);
         setup->close();
@@ -107,11 +106,11 @@ private Q_SLOTS:
         QCOMPARE(test::child<QLineEdit>(setup, "txtProxies")->text(),
                  fixture.path(QStringLiteral("pool.txt")));
 
-        if (!MicrosocksProcess::installed())
+        if (!test::Socks::installed())
             QSKIP("microsocks is not installed");
-        MicrosocksProcess socks;
+        test::Socks socks(QStringLiteral("127.0.0.1"));
         QVERIFY(socks.ready());
-        const quint16 dead = MicrosocksProcess::unusedPort();
+        const quint16 dead = test::freePort();
         fixture.write(
             QStringLiteral("pool.txt"),
             (socks.url() + QStringLiteral("\r\nftp://x:1\r\nsocks5://me:secret@127.0.0.1:%1\r\n").arg(dead))
@@ -125,8 +124,8 @@ private Q_SLOTS:
             shown.contains(
                 QStringLiteral("Connecting to 127.0.0.1:%1 through 2 proxies").arg(fixture.server.port())),
             qPrintable(shown));
-        QVERIFY2(shown.contains(socks.url() + QStringLiteral(": ok in ")), qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("socks5://me:***@127.0.0.1:%1: the proxy refused").arg(dead)),
+        QVERIFY2(shown.contains(socks.url() + QStringLiteral(": works (")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("socks5://me:***@127.0.0.1:%1: does not work: ").arg(dead)),
                  qPrintable(shown));
         QVERIFY(!shown.contains(QStringLiteral("secret")));
     }
@@ -134,9 +133,9 @@ private Q_SLOTS:
     // With the box on, a search goes through the listed proxy and the status bar says so.
     void searchGoesThroughTheProxy()
     {
-        if (!MicrosocksProcess::installed())
+        if (!test::Socks::installed())
             QSKIP("microsocks is not installed");
-        MicrosocksProcess socks;
+        test::Socks socks(QStringLiteral("127.0.0.1"));
         QVERIFY(socks.ready());
         ProxyFixture fixture;
         fixture.write(QStringLiteral("proxies.txt"),
