@@ -1,6 +1,9 @@
 #include "settings_window.h"
 
 #include "engine/dns_precheck.h"
+#include "engine/proxy_list.h"
+#include "engine/proxy_tester.h"
+#include "file_dialog.h"
 #include "message_box.h"
 #include "support/app_info.h"
 #include "whois_config/extension_settings.h"
@@ -10,10 +13,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +67,13 @@ SettingsWindow::SettingsWindow(ExtensionSettings* settings, QWidget* parent)
     connect(m_defaultExtensionEdit, &QLineEdit::textEdited, m_settings,
             &ExtensionSettings::setDefaultExtension);
     connect(m_defaultExtensionEdit, &QLineEdit::editingFinished, this, &SettingsWindow::defaultExtensionLeft);
+    connect(m_netProxiesBox, &QCheckBox::toggled, m_settings, &ExtensionSettings::setUseNetworkProxies);
+    connect(m_proxiesFileEdit, &QLineEdit::editingFinished, this, &SettingsWindow::proxiesFileLeft);
+    connect(m_browseProxiesButton, &QPushButton::clicked, this, &SettingsWindow::browseProxiesFile);
+    connect(m_testProxiesButton, &QPushButton::clicked, this, &SettingsWindow::testProxies);
+    connect(m_proxyTester, &ProxyTester::tested, this,
+            [this](int, const ProxyTester::Report& report) { m_proxyResults->appendPlainText(report.text); });
+    connect(m_proxyTester, &ProxyTester::finished, this, [this] { m_testProxiesButton->setEnabled(true); });
 
     fillExtensionList();
     m_proxyBox->setChecked(m_settings->useProxy());
@@ -70,6 +82,8 @@ SettingsWindow::SettingsWindow(ExtensionSettings* settings, QWidget* parent)
     m_confirmBox->setChecked(m_settings->confirmFree());
     m_dnsServerEdit->setText(m_settings->dnsServer());
     m_defaultExtensionEdit->setText(m_settings->defaultExtension());
+    m_netProxiesBox->setChecked(m_settings->useNetworkProxies());
+    m_proxiesFileEdit->setText(m_settings->proxiesFile());
 }
 
 void SettingsWindow::buildControls()
@@ -127,6 +141,7 @@ void SettingsWindow::buildControls()
                        "[::1]:53. Empty: the system's resolver."));
     m_defaultExtensionEdit = named(new QLineEdit(this), "txtDefault");
     m_defaultExtensionEdit->setMaximumWidth(90);
+    m_proxyTester = new ProxyTester(this);
     // A hint must be read whole: the fields are at least as wide as the hint they show when empty.
     for (QLineEdit* field : {m_limitEdit, m_dnsServerEdit})
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) +
@@ -191,8 +206,97 @@ void SettingsWindow::arrange()
     dnsRow->addWidget(m_dnsServerEdit);
     layout->addLayout(dnsRow);
     layout->addLayout(defaults);
+    layout->addWidget(buildProxyBox());
     // No smaller minimum than the layout's own: squeezed, the fields of a row would vanish.
-    resize(720, 460);
+    resize(720, 660);
+}
+
+QGroupBox* SettingsWindow::buildProxyBox()
+{
+    auto* box = named(new QGroupBox(QStringLiteral("Network proxies"), this), "fraProxies");
+    m_netProxiesBox = checkBox(
+        QStringLiteral("Use network proxies"), "chkNetProxies",
+        QStringLiteral("Send WHOIS and RDAP lookups out through the SOCKS5 or HTTP proxies listed in the "
+                       "file, taking turns. Each proxy is its own address to the registries and gets its "
+                       "own share of their limits, so a pool of three may ask up to three times as much, "
+                       "never more per address. A proxy that fails rests while the others carry its "
+                       "names. A pool does not hide that the lookups are automated. The DNS pre-check "
+                       "goes out directly, so it is off unless a DNS server is set."),
+        box);
+    m_proxiesFileEdit = named(new QLineEdit(box), "txtProxies");
+    m_proxiesFileEdit->setPlaceholderText(QString::fromLatin1(ProxyList::FileName));
+    m_proxiesFileEdit->setToolTip(
+        QStringLiteral("One proxy a line: socks5://HOST:PORT, socks5://USER:PASSWORD@HOST:PORT or "
+                       "http://HOST:PORT; # starts a comment. A path without a folder is in the data "
+                       "folder. Passwords are never shown: user:*** stands for them."));
+    m_browseProxiesButton = namedButton(QStringLiteral("Browse..."), "cmdProxiesBrowse", nullptr, box);
+    m_testProxiesButton = namedButton(
+        QStringLiteral("Test"), "cmdProxiesTest",
+        "Connect through each listed proxy to the WHOIS server of .com (of the \"proxy\" row while that "
+        "one takes every lookup) and say how long it took or what failed. Nothing is asked.",
+        box);
+    m_proxyResults = named(new QPlainTextEdit(box), "txtProxyResults");
+    m_proxyResults->setReadOnly(true);
+    // Room for a few proxies' lines; more scroll.
+    m_proxyResults->setFixedHeight(m_proxyResults->fontMetrics().lineSpacing() * 5 +
+                                   2 * m_proxyResults->frameWidth() + 8);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_netProxiesBox);
+    fileRow->addWidget(namedLabel(QStringLiteral("File:"), "Label9", box));
+    fileRow->addWidget(m_proxiesFileEdit, 1);
+    fileRow->addWidget(m_browseProxiesButton);
+    fileRow->addWidget(m_testProxiesButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(fileRow);
+    layout->addWidget(m_proxyResults);
+    return box;
+}
+
+void SettingsWindow::proxiesFileLeft()
+{
+    const QString path = m_proxiesFileEdit->text().trimmed();
+    if (path != m_settings->proxiesFile())
+        m_settings->setProxiesFile(path);
+}
+
+void SettingsWindow::browseProxiesFile()
+{
+    const QString chosen =
+        FileDialog::getOpenFileName(this, QStringLiteral("Network proxies"), m_settings->proxiesFilePath(),
+                                    QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    m_proxiesFileEdit->setText(chosen);
+    proxiesFileLeft();
+}
+
+void SettingsWindow::testProxies()
+{
+    proxiesFileLeft();
+    m_proxyResults->clear();
+    QString error;
+    const ProxyList list = ProxyList::load(m_settings->proxiesFilePath(), &error);
+    for (const QString& line : error.isEmpty() ? list.problems : QStringList{error})
+        m_proxyResults->appendPlainText(line);
+    const auto [host, port] = m_settings->proxyTestTarget();
+    if (list.isEmpty()) {
+        if (error.isEmpty())
+            m_proxyResults->appendPlainText(QStringLiteral("No proxies listed."));
+        return;
+    }
+    if (host.isEmpty()) {
+        m_proxyResults->appendPlainText(QStringLiteral("No enabled WHOIS server to connect to."));
+        return;
+    }
+    m_proxyResults->appendPlainText(
+        QStringLiteral("Connecting to %1:%2 through %3 %4...")
+            .arg(host)
+            .arg(port)
+            .arg(list.proxies.size())
+            .arg(list.proxies.size() == 1 ? QStringLiteral("proxy") : QStringLiteral("proxies")));
+    m_testProxiesButton->setEnabled(false);
+    m_proxyTester->start(list.proxies, host, port);
 }
 
 void SettingsWindow::fillExtensionList()
@@ -331,6 +435,7 @@ void SettingsWindow::dnsServerLeft()
 void SettingsWindow::closeEvent(QCloseEvent* event)
 {
     defaultExtensionLeft();
+    proxiesFileLeft();
     QWidget::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 #include "tools/fake_dns_server.h"
 #include "tools/fake_rdap_server.h"
 #include "tools/fake_whois_server.h"
+#include "tools/socks_proxy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,6 +84,29 @@ private Q_SLOTS:
         QVERIFY(rows.contains(QStringLiteral("proxy|127.0.0.1|43|Enabled")));
         QSettings settings(m_home->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         QVERIFY(!settings.contains(QStringLiteral("Brisquel/Settings/chkProxy")));
+    }
+
+    void aProxyListIsUsedAndSummedUpWithoutItsPasswords()
+    {
+        if (!brisquel::test::Socks::installed())
+            QSKIP("microsocks is not installed (scripts/install-deps installs it)");
+        brisquel::test::Socks socks(QStringLiteral("127.0.0.2"),
+                                    {QStringLiteral("alice"), QStringLiteral("s3cret")});
+        QVERIFY(socks.ready());
+        const QString proxies = m_home->filePath(QStringLiteral("pool.txt"));
+        const QString dead = QStringLiteral("socks5://127.0.0.1:%1").arg(brisquel::test::freePort());
+        TextFile::writeText(proxies, "# two\r\nsocks5://bob:hunter2@nowhere\r\n" + dead.toUtf8() + "\r\n" +
+                                         socks.url(QStringLiteral("alice:s3cret")).toUtf8() + "\r\n");
+        const Run run = cli(searchOf(writeList(numberedNames(12))) +
+                            QStringList{QStringLiteral("--proxy-list"), proxies});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.size(), 12);
+        QVERIFY2(run.err.contains(QStringLiteral("pool.txt, line 2: no port; skipped")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("via %1: ").arg(dead)), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("via ") + socks.url(QStringLiteral("alice:***")) +
+                                 QStringLiteral(": ")));
+        QVERIFY(!run.err.contains(QStringLiteral("hunter2")) && !run.err.contains(QStringLiteral("s3cret")));
+        QCOMPARE(m_server->queriesByAddress().keys(), QStringList{QStringLiteral("127.0.0.2")});
     }
 
     void badArgumentsExitWithAMessage_data()

@@ -26,6 +26,10 @@ private Q_SLOTS:
         row("format", {type, QStringLiteral("--format=xml")}, "unknown format \"xml\"");
         row("proxy port", {type, QStringLiteral("--proxy=h:0")}, "--proxy needs HOST or HOST:PORT");
         row("proxy host", {type, QStringLiteral("--proxy=:43")}, "--proxy needs HOST or HOST:PORT");
+        row("socks scheme", {type, QStringLiteral("--socks=socks4://h:1")}, "--socks needs socks5://");
+        row("socks and a list",
+            {type, QStringLiteral("--socks=socks5://h:1"), QStringLiteral("--proxy-list=p.txt")},
+            "give either --socks URL or --proxy-list FILE");
         row("dns both", {type, QStringLiteral("--dns=127.0.0.1"), QStringLiteral("--no-dns")},
             "give either --dns SERVER or --no-dns");
         row("dns empty", {type, QStringLiteral("--dns= ")}, "--dns needs a server address");
@@ -48,7 +52,8 @@ private Q_SLOTS:
             {QStringLiteral("search"), QStringLiteral("--list"), QStringLiteral("/tmp/names.txt"),
              QStringLiteral("--proxy"), QStringLiteral("whois.example:4343"), QStringLiteral("--format"),
              QStringLiteral("json"), QStringLiteral("--no-confirm"), QStringLiteral("--dns"),
-             QStringLiteral("127.0.0.1:5353"), QStringLiteral("--start"), QStringLiteral("7")});
+             QStringLiteral("127.0.0.1:5353"), QStringLiteral("--start"), QStringLiteral("7"),
+             QStringLiteral("--socks"), QStringLiteral("socks5://me:secret@127.0.0.1:1080")});
         QVERIFY(parsed.options);
         const SearchOptions& options = *parsed.options;
         QVERIFY(!options.type);
@@ -59,6 +64,8 @@ private Q_SLOTS:
         QVERIFY(!options.confirmFree);
         QCOMPARE(options.dns, SearchOptions::Dns::Server);
         QCOMPARE(options.start, QStringLiteral("7"));
+        QCOMPARE(options.socks->displayName(), QStringLiteral("socks5://me:***@127.0.0.1:1080"));
+        QCOMPARE(options.socks->password, QStringLiteral("secret"));
 
         const ParsedOptions<SearchOptions> help =
             parseSearchOptions({QStringLiteral("search"), QStringLiteral("--help")});

@@ -1,6 +1,7 @@
 #include "engine/search_driver.h"
 #include "engine/search_session.h"
 #include "engine/startup.h"
+#include "support/settings_keys.h"
 #include "support/settings_store.h"
 #include "whois_config/extension_table.h"
 #include "whois_config/registrars_file.h"
@@ -61,6 +62,19 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void networkProxiesComeFromTheirFileWhenSwitchedOn()
+    {
+        Home home;
+        QDir().mkpath(home.folder.path(QString()));
+        QVERIFY(writeAll(home.path(QStringLiteral("proxies.txt")),
+                         "socks5://127.0.0.1:1080\r\nsocks5://u:pw@host\r\n"));
+        QVERIFY(home.run().proxies.isEmpty());
+        home.settings.setValue(SettingKeys::chkNetProxies(), QStringLiteral("1"));
+        const StartupResult result = home.run();
+        QCOMPARE(result.proxies.size(), 1);
+        QCOMPARE(result.problems.filter(QStringLiteral("proxies.txt, line 2: no port; skipped")).size(), 1);
+    }
+
     void firstStartInEmptyFolder()
     {
         Home home;
@@ -333,6 +347,78 @@ private Q_SLOTS:
         QVERIFY(!dnsError.isEmpty());
         QVERIFY(session.answerRules());
         QVERIFY(!session.table()->isEmpty());
+    }
+
+    // The window's proxies: none while the setting is off; the settings' file (in the data folder
+    // unless the path says otherwise) while on, its troubles told and never fatal.
+    void aSessionLoadsTheWindowsProxies_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("setting"); // the NetProxyFile setting; null: never written
+        QTest::addColumn<QString>("written"); // the file written, in the data folder or (/...) beside it
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("off") << false << QString() << QStringLiteral("proxies.txt") << 0 << QString();
+        QTest::newRow("default file") << true << QString() << QStringLiteral("proxies.txt") << 2 << QString();
+        QTest::newRow("emptied setting")
+            << true << QStringLiteral("") << QStringLiteral("proxies.txt") << 2 << QString();
+        QTest::newRow("other name") << true << QStringLiteral("pool.txt") << QStringLiteral("pool.txt") << 2
+                                    << QString();
+        QTest::newRow("absolute path")
+            << true << QStringLiteral("/elsewhere.txt") << QStringLiteral("/elsewhere.txt") << 2 << QString();
+        QTest::newRow("missing") << true << QStringLiteral("gone.txt") << QStringLiteral("proxies.txt") << 0
+                                 << QStringLiteral("Cannot read");
+    }
+    void aSessionLoadsTheWindowsProxies()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, setting);
+        QFETCH(QString, written);
+        QFETCH(int, count);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        const auto place = [&](const QString& name) {
+            return name.startsWith(QLatin1Char('/')) ? dir.path() + name : home + QLatin1Char('/') + name;
+        };
+        QVERIFY(writeAll(place(written),
+                         "socks5://u:p@127.0.0.1:1080\r\n# a comment\r\nhttp://127.0.0.1:3128\r\n"));
+        SearchSession session(DataFolder(home), dir.path() + QStringLiteral("/user.ini"));
+        session.settings()->setValue(SettingKeys::chkNetProxies(),
+                                     on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!setting.isNull())
+            session.settings()->setValue(SettingKeys::NetProxyFile(),
+                                         setting.startsWith(QLatin1Char('/')) ? place(setting) : setting);
+        QStringList problems;
+        QCOMPARE(session.reloadProxies(&problems), count);
+        QCOMPARE(session.driver()->proxyCount(), count);
+        QCOMPARE(problems.isEmpty(), problem.isEmpty());
+        if (!problem.isEmpty())
+            QVERIFY2(problems.join(QLatin1Char('\n')).contains(problem),
+                     qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void badLinesOfTheProxiesFileAreTold()
+    {
+        QTemporaryDir dir;
+        const QString home = dir.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home));
+        SearchSession session(DataFolder(home), dir.path() + QStringLiteral("/user.ini"));
+        session.settings()->setValue(SettingKeys::chkNetProxies(), QStringLiteral("1"));
+        QStringList problems;
+        QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"), "# none yet\r\n"));
+        QCOMPARE(session.reloadProxies(&problems), 0);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().endsWith(
+            QStringLiteral("proxies.txt lists no proxies; lookups go straight to the servers.")));
+        problems.clear();
+        QVERIFY(writeAll(home + QStringLiteral("/proxies.txt"),
+                         "ftp://me:secret@host:21\r\nsocks5://127.0.0.1:1080\r\n"));
+        QCOMPARE(session.reloadProxies(&problems), 1);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(problems.first().contains(QStringLiteral("proxies.txt, line 1:")));
+        QVERIFY(!problems.first().contains(QStringLiteral("secret")));
     }
 };
 
