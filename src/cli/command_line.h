@@ -11,6 +11,11 @@ namespace brisquel {
 // writing it failed), or what was wrong with them on standard error (BadArguments).
 ExitCode endWithoutRunning(const QString& help, const QString& error);
 
+// Blots out the password of "--socks socks5://USER:PASS@HOST:PORT" in the program's own argument
+// memory, which is what the process list (ps, /proc/PID/cmdline) shows; call it once the arguments
+// have been copied.
+void hideProxyPasswords(int argc, char** argv);
+
 class HistoryStore;
 // The data folder's history, its problems then and later printed on standard error; null when
 // there is none to keep.
