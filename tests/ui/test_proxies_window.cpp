@@ -63,9 +63,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("proxies");
         QTest::addColumn<QString>("ending");
-        QTest::newRow("none") << 0 << QStringLiteral("Open: 2");
-        QTest::newRow("one") << 1 << QStringLiteral("Open: 2 · via 1 proxy");
-        QTest::newRow("three") << 3 << QStringLiteral("Open: 2 · via 3 proxies");
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("via 1 proxy");
+        QTest::newRow("three") << 3 << QStringLiteral("via 3 proxies");
     }
     void statusSaysHowManyProxies()
     {
@@ -74,7 +74,7 @@ private Q_SLOTS:
         SearchProgress progress;
         progress.inFlight = 2;
         progress.proxies = proxies;
-        QCOMPARE(openPanelText(progress), ending);
+        QCOMPARE(factText(StatusFact::Proxies, progress), ending);
         QVERIFY(dnsOffNotice(progress).isEmpty());
         progress.dnsOffForProxies = true;
         QVERIFY(dnsOffNotice(progress).startsWith(QStringLiteral("The DNS pre-check is off")));
@@ -125,9 +125,41 @@ private Q_SLOTS:
                 QStringLiteral("Connecting to 127.0.0.1:%1 through 2 proxies").arg(fixture.server.port())),
             qPrintable(shown));
         QVERIFY2(shown.contains(socks.url() + QStringLiteral(": works (")), qPrintable(shown));
-        QVERIFY2(shown.contains(QStringLiteral("socks5://me:***@127.0.0.1:%1: does not work: ").arg(dead)),
+        QVERIFY2(shown.contains(QStringLiteral("socks5://me:***@127.0.0.1:%1: proxy failed: ").arg(dead)),
                  qPrintable(shown));
         QVERIFY(!shown.contains(QStringLiteral("secret")));
+    }
+
+    // What is wrong with the list is told in the box itself, as in the message log, while proxies
+    // are in use.
+    void listProblemsShowInTheBox()
+    {
+        ProxyFixture fixture;
+        fixture.write(QStringLiteral("proxies.txt"), "socks5://127.0.0.1:1080\r\nftp://x:1\r\n");
+        fixture.open();
+        SettingsWindow* setup = fixture.openSetup();
+        auto* problems = test::child<QLabel>(setup, "lblProxyProblems");
+        QVERIFY(problems->isHidden());
+        test::child<QCheckBox>(setup, "chkNetProxies")->setChecked(true);
+        QVERIFY(!problems->isHidden());
+        QCOMPARE(problems->text(),
+                 QStringLiteral("%1, line 2: not socks5://HOST:PORT or http://HOST:PORT; skipped")
+                     .arg(fixture.path(QStringLiteral("proxies.txt"))));
+        QStringList logged;
+        for (const MessageLog::Entry& entry : fixture.window->messageLog()->entries())
+            logged << entry.text;
+        QVERIFY(logged.contains(problems->text()));
+
+        // A corrected file, once the field is left, leaves nothing to say.
+        fixture.write(QStringLiteral("proxies.txt"), "socks5://127.0.0.1:1080\r\n");
+        Q_EMIT test::child<QLineEdit>(setup, "txtProxies")->editingFinished();
+        QVERIFY(problems->isHidden());
+        fixture.write(QStringLiteral("proxies.txt"), "# none yet\r\n");
+        Q_EMIT test::child<QLineEdit>(setup, "txtProxies")->editingFinished();
+        QVERIFY(problems->text().endsWith(
+            QStringLiteral("lists no proxies; lookups go straight to the servers.")));
+        test::child<QCheckBox>(setup, "chkNetProxies")->setChecked(false);
+        QVERIFY(problems->isHidden());
     }
 
     // With the box on, a search goes through the listed proxy and the status bar says so.
@@ -154,7 +186,7 @@ private Q_SLOTS:
         const qsizetype logged = window->messageLog()->entries().size();
         test::child<QPushButton>(window, "cmdDoSearch")->click();
         QTRY_VERIFY_WITH_TIMEOUT(
-            test::child<QLabel>(window, "Panel2")->text().endsWith(QStringLiteral("via 1 proxy")), 5000);
+            test::child<QLabel>(window, "proxiesPanel")->text() == QStringLiteral("via 1 proxy"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!window->isSearching(), SearchTimeoutMs);
         QCOMPARE(window->resultLists()->entries(ResultList::High), QStringList{QStringLiteral("free.com")});
         QVERIFY(window->searchDriver()->proxyStats().value(0).lookups >= 2);
